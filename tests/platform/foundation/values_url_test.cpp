@@ -59,6 +59,28 @@ TEST(URLResolution, RelativeURLsKeepTheirBase) {
     EXPECT_FALSE(url->isEqual(URL::make("https://api.example.com/v1/login/dologin?x=1")));
 }
 
+TEST(URLResolution, AnAbsoluteURLFromAResolvedOneMatchesTheTextParsedAfresh) {
+    auto base = URL::make("https://u:p@api.example.com:8443/v1/a/b?q=1#f");
+    ASSERT_TRUE(base);
+    for (const char* reference : {"c/d?x=%41", "../up#frag", "//other.example/x", "?only", "#only", "", "/root/",
+                                  "http://elsewhere:81/p?q", "./", "g;x?y#s"}) {
+        auto url = URL::make(reference, base);
+        ASSERT_TRUE(url) << reference;
+        auto absolute = url->absoluteURL();
+        auto parsed = URL::make(url->absoluteString()->utf8());
+        ASSERT_TRUE(parsed) << reference;
+        EXPECT_TRUE(absolute->isEqual(parsed)) << reference;
+        EXPECT_FALSE(absolute->baseURL()) << reference;
+        EXPECT_EQ(absolute->description(), parsed->description()) << reference;
+        for (auto part : {&URL::scheme, &URL::user, &URL::password, &URL::host, &URL::path, &URL::query, &URL::fragment}) {
+            auto a = (absolute.get()->*part)(), b = (parsed.get()->*part)();
+            EXPECT_EQ(a ? a->utf8() : "<nil>", b ? b->utf8() : "<nil>") << reference;
+        }
+        auto port = absolute->port(), parsedPort = parsed->port();
+        EXPECT_EQ(port ? port->longLongValue() : -1, parsedPort ? parsedPort->longLongValue() : -1) << reference;
+    }
+}
+
 TEST(URLParsing, Components) {
     auto url = URL::make("https://us%20er:p%40ss@Example.com:8443/a/b%20c/file.tar.gz/?q=1&r=%2F#frag");
     ASSERT_TRUE(url);
